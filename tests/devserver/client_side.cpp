@@ -244,22 +244,30 @@ httplib::Result Running::service(const std::string& action, const std::string& q
   return client_->Get(("/srws/MAC?action=" + action + query).c_str());
 }
 
+// The control endpoint's bearer token goes with every /control/ request.
+httplib::Headers Running::headersFor(const std::string& path) const {
+  if (path.compare(0, 9, "/control/") != 0) return {};
+  return {{"Authorization", "Bearer " + server_->controlToken()}};
+}
+
 httplib::Result Running::put(const std::string& path, const std::string& body, bool withAuth) {
-  httplib::Headers headers;
-  if (withAuth) headers.emplace("Authorization", "Basic c2VudHJlbDpzZW50cmVs");  // sentrel:sentrel
+  httplib::Headers headers = headersFor(path);
+  if (withAuth && headers.empty()) {
+    headers.emplace("Authorization", "Basic c2VudHJlbDpzZW50cmVs");  // sentrel:sentrel
+  }
   return client_->Put(path.c_str(), headers, body, "application/json");
 }
 
 httplib::Result Running::get(const std::string& path) {
-  return client_->Get(path.c_str());
+  return client_->Get(path.c_str(), headersFor(path));
 }
 
 httplib::Result Running::remove(const std::string& path) {
-  return client_->Delete(path.c_str());
+  return client_->Delete(path.c_str(), headersFor(path));
 }
 
 void Running::control(const std::string& path, const std::string& json) {
-  const auto res = client_->Put(path.c_str(), json, "application/json");
+  const auto res = client_->Put(path.c_str(), headersFor(path), json, "application/json");
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 200) << res->body;
 }
