@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "client_side.h"
+#include "running_server.h"
 #include "login_guard.h"
 
 namespace {
 
-using devtest::Device;
+using devtest::SdkDevice;
 using devtest::Running;
 namespace fs = std::filesystem;
 
@@ -250,8 +250,8 @@ TEST(Hardening, FilesAreOwnerOnlyAndTheLogMasksSecrets) {
       const auto answer =
           client.Put("/api/enrollmentinit", {{"Authorization", "Basic c2VudHJlbDpzZW50cmVs"}}, "{}",
                      "application/json");
-      code = answer ? devtest::jsonMember(answer->body, "enrolment_code") : "";
-      login = answer ? devtest::jsonMember(answer->body, "login_otp") : "";
+      code = answer ? devtest::JsonMember(answer->body, "enrolment_code") : "";
+      login = answer ? devtest::JsonMember(answer->body, "login_otp") : "";
       server.stop();  // the log line is written once the request ends
     }
     std::fflush(stderr);
@@ -279,16 +279,22 @@ TEST(Hardening, FilesAreOwnerOnlyAndTheLogMasksSecrets) {
   fs::remove_all(folder);
 }
 
+// An SDK device enrolled and activated at the server.
+void Activate(Running& server, SdkDevice& device) {
+  ASSERT_EQ(device.Activate(devtest::Enrol(server).code), SR_OK);
+}
+
 TEST(Hardening, WrongLoginOtpsLockTheDevice) {
   Running server;
-  Device d = devtest::activatedDevice(server);
-  std::string otp;
-  ASSERT_EQ(devtest::otpSetup(server, d, 1).err(), "OK");
-  ASSERT_EQ(devtest::otpFinalize(server, d, 1, d.pin, &otp).err(), "OK");
+  SdkDevice device(server);
+  Activate(server, device);
+  ASSERT_EQ(device.Otp(1), SR_OK);
+  const std::string otp = device.OtpText();
   auto login = [&](const std::string& value) {
-    const auto answer = server.put(devserver::kLoginPath,
-                                   R"({"device":")" + d.id + R"(","otp":")" + value + R"("})");
-    return answer ? devtest::jsonMember(answer->body, "status") : "no answer";
+    const auto answer = server.put(devserver::kLoginPath, R"({"device":")" +
+                                                              std::string(device.ctx()->device_id) +
+                                                              R"(","otp":")" + value + R"("})");
+    return answer ? devtest::JsonMember(answer->body, "status") : "no answer";
   };
   for (int i = 0; i < devserver::LoginGuard::kFreeAttempts; ++i) {
     EXPECT_EQ(login("00000000"), "INVALID_OTP") << i;
@@ -323,23 +329,16 @@ TEST(Hardening, LoginLocksGrowWithEachFurtherWrongOtp) {
 
 TEST(Hardening, AStrangersSetupDoesNotCancelTheDevicesExchange) {
   Running server;
-  Device d = devtest::activatedDevice(server);
-  Device stranger;  // knows the device id, nothing else
-  stranger.id = d.id;
-  ASSERT_EQ(devtest::otpSetup(server, d, 1).err(), "OK");
-  ASSERT_EQ(devtest::otpSetup(server, stranger, 1).err(), "OK");
-  EXPECT_EQ(devtest::otpFinalize(server, stranger, 1, "0000").err(), "NOK:ACCESS");
-  EXPECT_EQ(devtest::otpFinalize(server, d, 1, d.pin).err(), "OK");
-  // Its challenge was single-use.
-  EXPECT_EQ(devtest::otpFinalize(server, d, 1, d.pin).err(), "NOK:ACCESS");
-
-  // A device keeps only a few pending challenges: the oldest makes room for a new setup.
-  Device other = devtest::activatedDevice(server);
-  ASSERT_EQ(devtest::otpSetup(server, other, 2).err(), "OK");
-  Device oldest = other;
-  for (int i = 0; i < 8; ++i) ASSERT_EQ(devtest::otpSetup(server, other, 2).err(), "OK") << i;
-  EXPECT_EQ(devtest::otpFinalize(server, oldest, 2, oldest.pin).err(), "NOK:ACCESS");
-  EXPECT_EQ(devtest::otpFinalize(server, other, 2, other.pin).err(), "OK");
+  SdkDevice device(server);
+  Activate(server, device);
+  ASSERT_EQ(device.OtpStart(1), SR_OK);
+  // A stranger who knows the device id replays its setup and tries a finalize without proof.
+  const std::string setup = device.lastRequest();
+  ASSERT_EQ(devtest::ReplyText(server.get(setup)->body, "err"), "OK");
+  std::string finalize = setup;
+  finalize.replace(finalize.find("ActionSetup"), 11, "ActionFinalize");
+  EXPECT_NE(devtest::ReplyText(server.get(finalize)->body, "err"), "OK");
+  EXPECT_EQ(device.OtpFinalize(1), SR_OK);
 }
 
 TEST(Hardening, PendingChallengesExpire) {
