@@ -10,11 +10,13 @@
 
 namespace devtest {
 
-Running::Running(const std::string& dbPath) {
+Running::Running(const std::string& dbPath,
+                 const std::function<void(devserver::ServerOptions&)>& adjust) {
   devserver::ServerOptions options;
   options.port = 0;
   options.db_path = dbPath;
   options.log_requests = false;
+  if (adjust) adjust(options);
   server_ = std::make_unique<devserver::DevServer>(options);
   std::string error;
   if (!server_->open(error)) throw std::runtime_error(error);
@@ -24,15 +26,6 @@ Running::Running(const std::string& dbPath) {
   client_->set_read_timeout(10);
 }
 
-Running::~Running() {
-  server_->stop();
-}
-
-httplib::Result Running::service(const std::string& action, const std::string& query) {
-  return client_->Get(("/srws/MAC?action=" + action + query).c_str());
-}
-
-// The control endpoint's bearer token goes with every /control/ request.
 httplib::Headers Running::headersFor(const std::string& path) const {
   if (path.compare(0, 9, "/control/") != 0) return {};
   return {{"Authorization", "Bearer " + server_->controlToken()}};
@@ -43,19 +36,11 @@ httplib::Result Running::put(const std::string& path, const std::string& body, b
   if (withAuth && headers.empty()) {
     headers.emplace("Authorization", "Basic c2VudHJlbDpzZW50cmVs");  // sentrel:sentrel
   }
-  return client_->Put(path.c_str(), headers, body, "application/json");
-}
-
-httplib::Result Running::get(const std::string& path) {
-  return client_->Get(path.c_str(), headersFor(path));
-}
-
-httplib::Result Running::remove(const std::string& path) {
-  return client_->Delete(path.c_str(), headersFor(path));
+  return client_->Put(path, headers, body, "application/json");
 }
 
 void Running::control(const std::string& path, const std::string& json) {
-  const auto res = client_->Put(path.c_str(), headersFor(path), json, "application/json");
+  const auto res = put(path, json);
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 200) << res->body;
 }
@@ -90,11 +75,6 @@ SdkDevice::SdkDevice(Running& server)
 int32_t SdkDevice::Activate(const std::string& code) {
   const int32_t started = SRActivationStart(ctx(), code.c_str());
   return started != SR_OK ? started : SRActivationFinalize(ctx(), code.c_str(), "2468", "Bench 3");
-}
-
-int32_t SdkDevice::Otp(int32_t index) {
-  const int32_t started = OtpStart(index);
-  return started != SR_OK ? started : OtpFinalize(index);
 }
 
 std::string SdkDevice::OtpText() const {
